@@ -14,13 +14,17 @@ TEST(SplitUploadUrlTest, SplitsTheParts) {
     TUploadUrlParts parts;
   };
   const Case cases[] = {
-      {"http://www.host.example/dir/upload/", {"http", "", "", "www.host.example", "dir/upload", 0}},
+      {"http://www.host.example/dir/upload/",
+       {"http", "", "", "www.host.example", "dir/upload", 0}},
       {"  host.example  ", {"", "", "", "host.example", "", 0}},
-      {"http://host.example/dir/upload:8080/", {"http", "", "", "host.example", "dir/upload", 8080}},
+      {"http://host.example/dir/upload:8080/",
+       {"http", "", "", "host.example", "dir/upload", 8080}},
       {"host.example/in:21", {"", "", "", "host.example", "in", 21}},
-      {"ftp://report:s3cret@ftp.host.example/in/", {"ftp", "report", "s3cret", "ftp.host.example", "in", 0}},
+      {"ftp://report:s3cret@ftp.host.example/in/",
+       {"ftp", "report", "s3cret", "ftp.host.example", "in", 0}},
       // A password with another character stops the splitting: the rest stays as the path.
-      {"ftp://report:pa$s@ftp.host.example/in/", {"ftp", "report", "", "", "pa$s@ftp.host.example/in", 0}},
+      {"ftp://report:pa$s@ftp.host.example/in/",
+       {"ftp", "report", "", "", "pa$s@ftp.host.example/in", 0}},
       // ":" without digits before the final "/" is no port.
       {"http://host.example/in:/", {"http", "", "", "host.example", "in:", 0}},
   };
@@ -85,11 +89,11 @@ TEST(WebErrorTextTest, TableTextUnlessTheLibraryDescribedTheFailure) {
   EXPECT_EQ(WebErrorText(12029, "Failed to connect"), "Failed to connect");
   // Codes outside the table, also a prefix of a code in it, have no text.
   for (int code : {0, 404, 1200, 12001, 120020}) EXPECT_EQ(WebErrorText(code, ""), "") << code;
-  for (int code : {12002, 12003, 12004, 12005, 12006, 12007, 12013, 12014, 12015, 12016,
-                   12020, 12028, 12029, 12030, 12031, 12033, 12037, 12038, 12039, 12040,
-                   12041, 12042, 12043, 12044, 12045, 12052, 12055, 12111, 12112, 12133,
-                   12150, 12151, 12152, 12153, 12160, 12161, 12162, 12163, 12164, 12165,
-                   12166, 12167, 12168, 12169, 12170, 12171}) {
+  for (int code :
+       {12002, 12003, 12004, 12005, 12006, 12007, 12013, 12014, 12015, 12016, 12020, 12028,
+        12029, 12030, 12031, 12033, 12037, 12038, 12039, 12040, 12041, 12042, 12043, 12044,
+        12045, 12052, 12055, 12111, 12112, 12133, 12150, 12151, 12152, 12153, 12160, 12161,
+        12162, 12163, 12164, 12165, 12166, 12167, 12168, 12169, 12170, 12171}) {
     EXPECT_NE(WebErrorText(code, ""), "") << code;
   }
 }
