@@ -22,9 +22,17 @@ TEST(SplitUploadUrlTest, SplitsTheParts) {
       {"host.example/in:21", {"", "", "", "host.example", "in", 21}},
       {"ftp://report:s3cret@ftp.host.example/in/",
        {"ftp", "report", "s3cret", "ftp.host.example", "in", 0}},
-      // A password with another character stops the splitting: the rest stays as the path.
-      {"ftp://report:pa$s@ftp.host.example/in/",
-       {"ftp", "report", "", "", "pa$s@ftp.host.example/in", 0}},
+      // ":" and digits after the host are its port; a login needs its "@".
+      {"http://reports.example.com:8080/upload",
+       {"http", "", "", "reports.example.com", "upload", 8080}},
+      {"reports.example.com:8080", {"", "", "", "reports.example.com", "", 8080}},
+      {"https://report:s3cret@reports.example.com:8443/in/",
+       {"https", "report", "s3cret", "reports.example.com", "in", 8443}},
+      {"ftp://report@ftp.host.example/in/", {"ftp", "report", "", "ftp.host.example", "in", 0}},
+      {"ftp://report:pa$s:w@ftp.host.example/in/",
+       {"ftp", "report", "pa$s:w", "ftp.host.example", "in", 0}},
+      // An "@" in the path is no login.
+      {"http://host.example/a@b/", {"http", "", "", "host.example", "a@b", 0}},
       // ":" without digits before the final "/" is no port.
       {"http://host.example/in:/", {"http", "", "", "host.example", "in:", 0}},
   };
@@ -44,6 +52,8 @@ TEST(SplitUploadUrlTest, PortDigitsBeyondANumberFail) {
   TUploadUrlParts parts;
   parts.host = "kept";
   EXPECT_FALSE(SplitUploadUrl("http://host.example/in:99999999999/", parts));
+  EXPECT_EQ(parts.host, "kept");
+  EXPECT_FALSE(SplitUploadUrl("http://host.example:99999999999/in/", parts));
   EXPECT_EQ(parts.host, "kept");
   EXPECT_TRUE(SplitUploadUrl("http://host.example/in:2147483647/", parts));
   EXPECT_EQ(parts.port, 2147483647);
