@@ -1,0 +1,42 @@
+#include "excreport/options/zlib_stream.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+namespace kestrova {
+
+std::string ZlibCompress(std::string_view data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string result(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(result.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), Z_BEST_COMPRESSION) != Z_OK) {
+    throw std::runtime_error("zlib compression failed");
+  }
+  result.resize(size);
+  return result;
+}
+
+std::optional<std::string> ZlibDecompress(std::string_view stream, std::size_t limit) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::string result;
+  char chunk[16384];
+  int status = Z_OK;
+  while (status == Z_OK) {
+    z.next_out = reinterpret_cast<Bytef*>(chunk);
+    z.avail_out = sizeof chunk;
+    status = inflate(&z, Z_NO_FLUSH);
+    result.append(chunk, sizeof chunk - z.avail_out);
+    if (result.size() > limit) status = Z_MEM_ERROR;
+    // No progress with input left over means the stream is cut short.
+    if (status == Z_BUF_ERROR || (status == Z_OK && z.avail_in == 0 && z.avail_out != 0)) status = Z_DATA_ERROR;
+  }
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return result;
+}
+
+}  // namespace kestrova
